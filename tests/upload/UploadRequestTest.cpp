@@ -12,6 +12,7 @@
 #include "base/UploadRequest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -83,15 +84,40 @@ TEST(UploadRequest, SignInAddressAndTheSettingsBehindIt)
 TEST(UploadRequest, TokenIsReadFromTheSuccessPageOnlyAndNeverShown)
 {
     using K = TokenResult::Kind;
-    const QString success = QStringLiteral("http://h/connect/login_success.html");
-    EXPECT_EQ(tokenFromAddress(QStringLiteral("https://h/login.php?next=access_token=x")).kind,
-              K::NotSuccessPage);
-    EXPECT_EQ(tokenFromAddress(success + "#access_token=EAAB12&expires_in=5183").token,
-              QStringLiteral("EAAB12"));
-    EXPECT_EQ(tokenFromAddress(success + "#access_token=to-the-end").token, QStringLiteral("to-the-end"));
-    EXPECT_EQ(tokenFromAddress(success + "#access_token=a%2Bb&x=1").token, QStringLiteral("a+b"));
-    EXPECT_EQ(tokenFromAddress(success + "?error=access_denied&error_reason=user_denied").kind, K::Error);
-    EXPECT_EQ(tokenFromAddress(success + "#access_token=&e=1").kind, K::NoToken);
+    const QString redirect = redirectUrl(QStringLiteral("http://127.0.0.1:8766"));
+    const QString success = QStringLiteral("http://127.0.0.1:8766/connect/login_success.html");
+    auto read = [&](const QString& address) { return tokenFromAddress(address, redirect); };
+    EXPECT_EQ(read(QStringLiteral("https://h/login.php?next=access_token=x")).kind, K::NotSuccessPage);
+    EXPECT_EQ(read(success + "#access_token=EAAB12&expires_in=5183").token, QStringLiteral("EAAB12"));
+    EXPECT_EQ(read(success + "#access_token=to-the-end").token, QStringLiteral("to-the-end"));
+    EXPECT_EQ(read(success + "#access_token=a%2Bb&x=1").token, QStringLiteral("a+b"));
+    EXPECT_EQ(read(success + "?error=access_denied&error_reason=user_denied").kind, K::Error);
+    EXPECT_EQ(read(success + "#access_token=&e=1").kind, K::NoToken);
+    EXPECT_EQ(read(success + "#my_access_token=x&e=1").kind, K::NoToken);
+
+    // Addresses that only mention the success page, or lie beside it, yield nothing.
+    for (const char* elsewhere : {
+             "http://127.0.0.2:8766/phish/?next=login_success.html#access_token=stolen",
+             "http://127.0.0.1:8766/phish/login_success.html#access_token=stolen",
+             "http://127.0.0.1:8767/connect/login_success.html#access_token=stolen",
+             "https://127.0.0.1:8766/connect/login_success.html#access_token=stolen",
+             "http://127.0.0.1:8766@evil.test/connect/login_success.html#access_token=stolen",
+             "http://127.0.0.1:8766/connect/login_success.html.evil/#access_token=stolen",
+             "file:///connect/login_success.html#access_token=stolen",
+         })
+        EXPECT_EQ(read(QLatin1String(elsewhere)).kind, K::NotSuccessPage) << elsewhere;
+    // The service may move its own success page to https on the default port.
+    const QString real = redirectUrl(QStringLiteral("https://www.example.com"));
+    EXPECT_EQ(real, QStringLiteral("http://www.example.com/connect/login_success.html"));
+    EXPECT_EQ(tokenFromAddress(
+                  QStringLiteral("https://WWW.example.com/connect/login_success.html#access_token=t"), real)
+                  .token,
+              QStringLiteral("t"));
+    EXPECT_EQ(
+        tokenFromAddress(
+            QStringLiteral("https://www.example.com:8443/connect/login_success.html#access_token=t"), real)
+            .kind,
+        K::NotSuccessPage);
 
     // The token and its encoded form are hidden, so is any other token value.
     const QString token = QStringLiteral("EAAsecret+42/x");
@@ -110,15 +136,18 @@ TEST(UploadRequest, PermissionQueryOverTheNetwork)
     TestHttpServer server;
     ASSERT_TRUE(server.isListening());
     std::optional<QByteArray> answer;
+    int status = 200;
     server.handler = [&](const HttpRequest&) -> std::optional<QByteArray> {
-        return answer ? std::optional<QByteArray>(httpResponse(200, *answer, "application/json"))
+        return answer ? std::optional<QByteArray>(httpResponse(status, *answer, "application/json"))
                       : std::nullopt;
     };
+    QByteArray body;
     auto ask = [&](const QString& base, int timeoutMs) {
         PermissionQuery query;
         QSignalSpy done(&query, &PermissionQuery::finished);
         query.start(permissionsUrl(base, QStringLiteral("tok&en")), timeoutMs);
         EXPECT_TRUE(done.wait(20000));
+        body = query.body();
         return done.isEmpty() ? -1 : done.at(0).at(0).toInt();
     };
     answer = R"({"data":[{"permission":"user_videos","status":"granted"},)"
@@ -138,6 +167,19 @@ TEST(UploadRequest, PermissionQueryOverTheNetwork)
     answer.reset();
     EXPECT_EQ(ask(server.base(), 800), PermissionQuery::TimedOut);
     EXPECT_EQ(ask(QStringLiteral("http://127.0.0.1:1"), 20000), PermissionQuery::Failed);
+
+    // A body that says granted grants nothing outside a 2xx answer, nor beyond the size cap.
+    const QByteArray granted = R"({"data":[{"permission":"publish_actions","status":"granted"}]})";
+    for (int notOk : {302, 403, 500}) {
+        status = notOk;
+        answer = granted;
+        EXPECT_EQ(ask(server.base(), 20000), PermissionQuery::Failed) << notOk;
+    }
+    status = 200;
+    answer = granted;
+    answer->insert(1, QByteArray(3 * 1024 * 1024, ' '));
+    EXPECT_EQ(ask(server.base(), 20000), PermissionQuery::Failed);
+    EXPECT_LE(body.size(), PermissionQuery::kMaxAnswer);
 }
 
 TEST(UploadRequest, MultipartBodyIsStreamedByteForByte)
@@ -214,27 +256,94 @@ TEST(UploadRequest, AnswersAreReadInEveryFraming)
     EXPECT_EQ(run(), VideoUploadRequest::Failed);
 }
 
-TEST(UploadRequest, OverTlsOnlyATrustedCertificateGetsTheVideo)
+TEST(UploadRequest, OnlyA2xxAnswerIsADoneUploadAndAnswersAreCapped)
 {
     QTemporaryDir dir;
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("k.pem")), QStringLiteral("-out"),
-                   dir.filePath(QStringLiteral("c.pem"))});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+    const QString file = dir.filePath(QStringLiteral("A.MP4"));
+    ASSERT_TRUE(writeFile(file, QByteArray(575 * 1024, 'r')));
+    struct Run {
+        int outcome = -1;
+        qint64 bodySize = 0, written = 0, answerSize = 0, kept = 0;
+        qint64 ms = 0;
+    };
+    auto run = [&](TestHttpServer& server, int timeoutMs) {
+        VideoUploadRequest request;
+        request.setTimeout(timeoutMs);
+        QSignalSpy done(&request, &VideoUploadRequest::finished);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(
+            request.start(videoUploadUrl(server.base(), QStringLiteral("t"), QStringLiteral("T"), {}), file));
+        EXPECT_TRUE(done.wait(60000));
+        Run r;
+        r.outcome = done.isEmpty() ? -1 : done.at(0).at(0).toInt();
+        r.bodySize = request.bodySize();
+        r.written = request.bytesWritten();
+        r.answerSize = request.responseSize();
+        r.kept = request.responseBody().size();
+        r.ms = clock.elapsed();
+        return r;
+    };
+
+    // A server that never reads: the video only reaches the kernel's buffers.
+    {
+        TestHttpServer deaf;
+        deaf.readNothing = true;
+        EXPECT_EQ(run(deaf, 1500).outcome, VideoUploadRequest::TimedOut);
+    }
+    // A refusal whose connection stays open, with no length: the status decides
+    // soon after the head, not at the time-out.
+    TestHttpServer server;
+    server.holdOpen = true;
+    QByteArray raw;
+    server.handler = [&](const HttpRequest&) -> std::optional<QByteArray> { return raw; };
+    raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\n\r\nbroken";
+    Run refused = run(server, 60000);
+    EXPECT_EQ(refused.outcome, VideoUploadRequest::Rejected);
+    EXPECT_LT(refused.ms, 30000);
+    // A whole 2xx answer on a connection held open is done at once.
+    raw = httpResponse(200, R"({"id":"2"})", "application/json");
+    EXPECT_EQ(run(server, 60000).outcome, VideoUploadRequest::Done);
+    // An endless answer is read only up to the cap, and kept only in part.
+    raw = httpResponse(200, QByteArray(8 * 1024 * 1024, 'x'));
+    const Run endless = run(server, 60000);
+    EXPECT_EQ(endless.outcome, VideoUploadRequest::Done);
+    EXPECT_GE(endless.answerSize, VideoUploadRequest::kMaxAnswerRead);
+    EXPECT_LT(endless.answerSize, 8 * 1024 * 1024);
+    EXPECT_EQ(endless.kept, VideoUploadRequest::kMaxAnswerKept);
+    // A head that never ends is not HTTP.
+    raw = "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(200 * 1024, 'p');
+    EXPECT_EQ(run(server, 60000).outcome, VideoUploadRequest::Failed);
+}
+
+TEST(UploadRequest, AnswersAreLoggedMaskedAndCutAtACharacter)
+{
+    const QString token = QStringLiteral("EAAtokenSplitAcrossReads");
+    // Masked before it is cut, so a token across the cut leaves no part behind.
+    QByteArray answer = QByteArray(kLoggedAnswerChars - 5, 'a') + token.toUtf8() + QByteArray(20000, 'b');
+    const QString line = answerForLog(answer.left(VideoUploadRequest::kMaxAnswerKept), answer.size(), token);
+    EXPECT_FALSE(line.contains(QLatin1String("EAAtok")));
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" ... (%1 bytes in all)").arg(answer.size())));
+    EXPECT_LE(line.size(), kLoggedAnswerChars + 40);
+    EXPECT_EQ(answerForLog("{\"a\":1}\r\n{\"b\":2}", 16, token), QStringLiteral("{\"a\":1}  {\"b\":2}"));
+
+    // An emoji or a combined letter is never split.
+    const QString emoji = QStringLiteral("\U0001F697"); // two UTF-16 units
+    const QString combined = QStringLiteral("e\u0301"); // e + combining acute
+    EXPECT_EQ(cutAtCharacter(QStringLiteral("ab") + emoji, 3), QStringLiteral("ab"));
+    EXPECT_EQ(cutAtCharacter(QStringLiteral("ab") + emoji, 4), QStringLiteral("ab") + emoji);
+    EXPECT_EQ(cutAtCharacter(QStringLiteral("a") + combined + QStringLiteral("z"), 2), QStringLiteral("a"));
+    EXPECT_EQ(cutAtCharacter(emoji, 1), QString());
+}
+
+TEST(UploadRequest, OverTlsOnlyATrustedCertificateGetsTheVideo)
+{
+    const std::optional<TestTls> tls = makeTestTls();
+    if (!tls)
         GTEST_SKIP() << "openssl cannot make a test certificate";
-    QFile keyFile(dir.filePath(QStringLiteral("k.pem")));
-    QFile certFile(dir.filePath(QStringLiteral("c.pem")));
-    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
-    const QSslCertificate certificate(certFile.readAll());
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
-    config.setLocalCertificate(certificate);
-    TestHttpServer server(config);
+    const QSslCertificate certificate = tls->certificate;
+    QTemporaryDir dir;
+    TestHttpServer server(tls->server);
     ASSERT_TRUE(server.isListening());
     server.handler = [](const HttpRequest&) -> std::optional<QByteArray> {
         return httpResponse(200, R"({"id":"1"})", "application/json");
